@@ -1,9 +1,12 @@
 #include "log/log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +172,90 @@ TEST_F(LogTest, DirectoryIsCreatedAndBadOnesAreRefused) {
   std::ifstream stream(folder / "new" / "deep" / "nimbo_sdk.log");
   const std::string text{std::istreambuf_iterator<char>(stream), {}};
   EXPECT_NE(text.find("still here"), std::string::npos);
+}
+
+TEST_F(LogTest, FilesAndNewDirectoriesAreTheUsersAlone) {
+  const auto modeOf = [](const fs::path& path) {
+    return static_cast<unsigned>(fs::status(path).permissions());
+  };
+  const fs::path deep = folder / "new" / "deep";
+  ASSERT_TRUE(setLogDirectory(deep.c_str(), 1));
+  EXPECT_EQ(modeOf(deep), 0700U);
+  EXPECT_EQ(modeOf(deep.parent_path()), 0700U);
+  const std::string text(100'000, 'y');
+  for (int i = 0; i < 12; ++i) NIMBO_LOG_ERROR("{}", text);
+  for (const auto& entry : fs::directory_iterator(deep)) {
+    EXPECT_EQ(modeOf(entry), 0600U) << entry.path();
+  }
+  std::ofstream(folder / "nimbo_sdk.log") << "for all to read\n";
+  ASSERT_TRUE(setLogDirectory(folder.c_str(), 1));
+  EXPECT_EQ(modeOf(folder / "nimbo_sdk.log"), 0600U);
+}
+
+TEST_F(LogTest, OnlyARegularFileIsWrittenTo) {
+  const fs::path log = folder / "nimbo_sdk.log";
+  const fs::path other = folder / "other";
+  std::ofstream(other) << "untouched";
+  const auto refuses = [&] {
+    const bool refused = !setLogDirectory(folder.c_str(), 1);
+    fs::remove_all(log);
+    return refused;
+  };
+  ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+  EXPECT_TRUE(refuses()) << "a pipe that nobody reads";
+  ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+  const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_TRUE(refuses()) << "a pipe that somebody reads";
+  close(reader);
+  fs::create_symlink(other, log);
+  EXPECT_TRUE(refuses()) << "a link";
+  fs::create_symlink(folder / "missing", log);
+  EXPECT_TRUE(refuses()) << "a link to nothing";
+  EXPECT_FALSE(fs::exists(folder / "missing"));
+  fs::create_directory(log);
+  EXPECT_TRUE(refuses()) << "a directory";
+  EXPECT_EQ(fs::file_size(other), 9U);
+}
+
+TEST_F(LogTest, APredecessorThatIsALinkIsReplaced) {
+  const fs::path other = folder / "other";
+  std::ofstream(other) << "untouched";
+  fs::create_symlink(other, folder / "nimbo_sdk.1.log");
+  ASSERT_TRUE(setLogDirectory(folder.c_str(), 1));
+  const std::string text(200'000, 'y');
+  for (int i = 0; i < 3; ++i) NIMBO_LOG_ERROR("{}", text);
+  EXPECT_EQ(fs::file_size(other), 9U);
+  EXPECT_FALSE(fs::is_symlink(folder / "nimbo_sdk.1.log"));
+  EXPECT_GT(fs::file_size(folder / "nimbo_sdk.1.log"), 200'000U);
+}
+
+TEST_F(LogTest, APredecessorThatCannotBeReplacedCostsOldLinesOnly) {
+  fs::create_directories(folder / "nimbo_sdk.1.log" / "full");
+  ASSERT_TRUE(setLogDirectory(folder.c_str(), 1));
+  const std::string text(200'000, 'y');
+  for (int i = 0; i < 5; ++i) NIMBO_LOG_ERROR("{} {}", i, text);
+  EXPECT_LE(fs::file_size(folder / "nimbo_sdk.log"), 262'144U);
+  EXPECT_NE(written().find(" 4 yyy"), std::string::npos);
+}
+
+TEST_F(LogTest, NoTextBeginsALineOfItsOwn) {
+  ASSERT_TRUE(setLogDirectory(folder.c_str(), 1));
+  NimboEngineOutputLog("f", "WriteLog", 1, "Electron-JS", 3,
+                       "a\n2026-01-01 [error] forged\r\tb\x1b[2J\x7f\u0085\u2028ü…");
+  const std::string text = written();
+  EXPECT_NE(text.find(R"(a\n2026-01-01 [error] forged\r\tb\x1b[2J\x7f\u0085\u2028ü…)"
+                      "\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(std::ranges::count(text, '\n'), 1);
+}
+
+TEST_F(LogTest, NoSecretIsWritten) {
+  ASSERT_TRUE(setLogDirectory(folder.c_str(), 1));
+  NIMBO_LOG_ERROR("{}", "rtmp://user:password@host/app/key?token=abc");
+  NimboEngineOutputLog("f", "WriteLog", 1, "Electron-JS", 5, "https://host/live/name?sig=abc");
+  EXPECT_NE(written().find(" rtmp://…@host/app/…?token=…\n"), std::string::npos) << written();
+  EXPECT_NE(written().find(" https://host/live/…?sig=…\n"), std::string::npos) << written();
 }
 
 TEST_F(LogTest, ConsoleOnlyWhenEnabled) {
